@@ -1,16 +1,19 @@
-// Renders the translate panel in each of its main states, in a light and a
-// dark palette, at 1x and 2x, as it would sit in its 340 × 430 popover:
+// Renders the translate panel in each of its main states, as it would sit in
+// its 340 × 430 popover, and the settings window's content with each provider
+// and with its status line, in a light and a dark palette, at 1x and 2x:
 //   tolvanis_screenshots <output directory>
 #include "appsettings.h"
 #include "continuouscorners.h"
 #include "flipcontainer.h"
 #include "historystore.h"
 #include "loginitem.h"
+#include "memorysecretstore.h"
 #include "scriptedengine.h"
 #include "segmentedpicker.h"
+#include "settingsview.h"
+#include "switchtoggle.h"
 #include "symbollabel.h"
 #include "symbols.h"
-#include "switchtoggle.h"
 #include "titledcard.h"
 #include "toolkitbutton.h"
 #include "toolkitfonts.h"
@@ -183,6 +186,61 @@ void renderPanels(const QString &directory)
     }
 }
 
+struct SettingsState {
+    const char *name;
+    LLMProvider provider;
+    // What the OpenAI-compatible key field shows; empty shows its placeholder.
+    const char *openAIKey = "";
+    // The save button pressed once the view is on screen, if any.
+    const char *saveButton = nullptr;
+    // The store refuses writes with this reason, if any.
+    const char *failure = nullptr;
+};
+
+const SettingsState settingsStates[] = {
+    {"anthropic", LLMProvider::Anthropic},
+    {"openai", LLMProvider::OpenAICompatible},
+    {"saved", LLMProvider::Anthropic, "", "anthropicSaveButton"},
+    {"save-failed", LLMProvider::OpenAICompatible, "sk-0123456789", "openAISaveButton", "默认密钥环已锁定，且解锁被取消"},
+};
+
+// The settings window's content, with each provider and with a status line.
+void renderSettings(const QString &directory)
+{
+    const std::vector<std::pair<QString, QPalette>> palettes = {{QStringLiteral("light"), lightPalette()},
+                                                                {QStringLiteral("dark"), darkPalette()}};
+    for (const auto &[paletteName, palette] : palettes) {
+        QApplication::setPalette(palette);
+        for (const SettingsState &state : settingsStates) {
+            TemporaryConfig config;
+            UserDefaults defaults(config.defaultsPath());
+            AppSettings settings(defaults, std::make_unique<LoginItem>(config.autostartPath()));
+            settings.setLlmProvider(state.provider);
+            settings.setOpenAIBaseURL(QStringLiteral("https://api.deepseek.com/v1"));
+            settings.setOpenAIModel(QStringLiteral("deepseek-chat"));
+            MemorySecretStore secrets;
+            secrets.setStored(KeychainAccount::Anthropic, QStringLiteral("sk-ant-api03-0123456789abcdef"));
+            if (*state.openAIKey)
+                secrets.setStored(KeychainAccount::OpenAICompatible, QString::fromLatin1(state.openAIKey));
+            if (state.failure)
+                secrets.failWritesWith(QString::fromUtf8(state.failure));
+
+            SettingsView view(settings, secrets);
+            view.show();
+            settle();
+            if (state.saveButton)
+                QTest::mouseClick(view.findChild<ToolkitButton *>(QString::fromLatin1(state.saveButton)), Qt::LeftButton);
+            // Past the status line's fade-in.
+            QTest::qWait(400);
+            for (qreal scale : {1.0, 2.0})
+                save(view, scale,
+                     QStringLiteral("%1/settings-%2-%3@%4x.png")
+                         .arg(directory, QString::fromLatin1(state.name), paletteName)
+                         .arg(scale));
+        }
+    }
+}
+
 // Every symbol at 12 and 48 points, and the mark and logo at a few sizes, to
 // look at the drawings themselves.
 void renderSheet(const QString &directory)
@@ -277,5 +335,6 @@ int main(int argc, char **argv)
     renderSheet(directory);
     renderToolkit(directory);
     renderPanels(directory);
+    renderSettings(directory);
     return 0;
 }
