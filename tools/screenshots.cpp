@@ -5,8 +5,8 @@
 #include "appsettings.h"
 #include "flipcontainer.h"
 #include "historystore.h"
-#include "loginitem.h"
-#include "memorysecretstore.h"
+#include "autostartentry.h"
+#include "memorykeystore.h"
 #include "popoverwindow.h"
 #include "scriptedengine.h"
 #include "segmentedpicker.h"
@@ -23,7 +23,7 @@
 #include "translatepanelview.h"
 #include "translationerror.h"
 #include "translationviewmodel.h"
-#include "userdefaults.h"
+#include "settingsfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -74,9 +74,9 @@ QPalette darkPalette()
 
 struct Fixture {
     TemporaryConfig config;
-    UserDefaults defaults{config.defaultsPath()};
+    SettingsFile defaults{config.defaultsPath()};
     HistoryStore history{HistoryStore::standardKey(), defaults};
-    AppSettings settings{defaults, std::make_unique<LoginItem>(config.autostartPath())};
+    AppSettings settings{defaults, std::make_unique<AutostartEntry>(config.autostartPath())};
     std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>(QStringLiteral("LLM"));
     std::shared_ptr<TranslationViewModel> model = TranslationViewModel::create(engine, engine, history, settings);
 };
@@ -188,15 +188,15 @@ void renderSettings(const QString &directory)
         QApplication::setPalette(palette);
         for (const SettingsState &state : settingsStates) {
             TemporaryConfig config;
-            UserDefaults defaults(config.defaultsPath());
-            AppSettings settings(defaults, std::make_unique<LoginItem>(config.autostartPath()));
-            settings.setLlmProvider(state.provider);
+            SettingsFile defaults(config.defaultsPath());
+            AppSettings settings(defaults, std::make_unique<AutostartEntry>(config.autostartPath()));
+            settings.setLLMProvider(state.provider);
             settings.setOpenAIBaseURL(QStringLiteral("https://api.deepseek.com/v1"));
             settings.setOpenAIModel(QStringLiteral("deepseek-chat"));
-            MemorySecretStore secrets;
-            secrets.setStored(KeychainAccount::Anthropic, QStringLiteral("sk-ant-api03-0123456789abcdef"));
+            MemoryKeyStore secrets;
+            secrets.setStored(ApiKeyAccount::Anthropic, QStringLiteral("sk-ant-api03-0123456789abcdef"));
             if (*state.openAIKey)
-                secrets.setStored(KeychainAccount::OpenAICompatible, QString::fromLatin1(state.openAIKey));
+                secrets.setStored(ApiKeyAccount::OpenAICompatible, QString::fromLatin1(state.openAIKey));
             if (state.failure)
                 secrets.failWritesWith(QString::fromUtf8(state.failure));
 
